@@ -13,7 +13,7 @@
 QString defaultRecordStore();
 // The store to use: dbOption (the --db option) when given, else IEC1000_DB
 // when set and not empty, else defaultRecordStore().
-QString recordStoreSpec(const QString& dbOption);
+QString recordStoreName(const QString& dbOption);
 
 // One line of the history: what the list shows, without the harmonics.
 struct RecordSummary
@@ -29,7 +29,7 @@ struct RecordSummary
     QString port;
 };
 
-// The measurements kept in a SQLite file or a PostgreSQL database. A spec is
+// The measurements kept in a SQLite file or a PostgreSQL database. A store name is
 // a file path (optionally "sqlite:<path>") or
 // "postgresql://user[:password]@host[:port]/dbname" (also "postgres://"; a
 // "?host=/socket/dir" query names a Unix socket folder). Each store uses its
@@ -48,7 +48,7 @@ public:
     // default location gets its folder created; any other file's folder must
     // exist. Waits at most a few seconds for a store locked by another writer
     // or a server that does not answer.
-    Outcome open(const QString& spec);
+    Outcome open(const QString& storeName);
     void close();
     bool isOpen() const { return !m_connection.isEmpty(); }
     // The store as the operator names it: the file path, or the URL without
