@@ -167,7 +167,7 @@ void roundTripAll(const QString& storeName)
     QList<MeasurementRecord> added = sampleRecords();
     for (MeasurementRecord& record : added)
         QVERIFY(store.add(record).succeeded() && record.id > 0);
-    QVERIFY(reader.open(storeName).succeeded());
+    QVERIFY(reader.open(storeName, StoreAccess::Read).succeeded());
     for (const MeasurementRecord& record : added) {
         QString error;
         const std::optional<MeasurementRecord> loaded = reader.record(record.id, &error);
@@ -651,7 +651,7 @@ void RecordStoreTest::passwordNeverShown_data()
                                        << "postgresql://lab@db.example:54x2/records";
     QTest::newRow("space in the password") << "postgresql://lab:Ses ame99@db.example/records"
                                            << "postgresql://lab@db.example/records";
-    QTest::newRow("% in the password") << "postgres://lab:Sesame%99@db.example/records"
+    QTest::newRow("% in the password") << "postgres://lab:Sesame%zz@db.example/records"
                                        << "postgres://lab@db.example/records";
     QTest::newRow("@ and / in the password") << "postgresql://lab:Ses@m/e 99@db.example/records"
                                              << "postgresql://lab@db.example/records";
