@@ -4,9 +4,11 @@
 #include "outcome.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 // ~/.local/share/iec1000/records.sqlite (the generic data location).
@@ -29,13 +31,25 @@ struct RecordSummary
     QString port;
 };
 
+// How long a store call may wait for the database at most (a little more
+// while a PostgreSQL connection is being made: libpq counts its connect
+// time-out in whole seconds, at least 2 per address).
+inline constexpr std::chrono::milliseconds kStoreDeadline{10000};
+
+// Who opens a store: a writer creates it (and its folder) when missing and
+// upgrades its schema; a reader changes nothing and needs an existing store.
+enum class StoreAccess { Write, Read };
+
 // The measurements kept in a SQLite file or a PostgreSQL database. A store name is
 // a file path (optionally "sqlite:<path>") or
 // "postgresql://user[:password]@host[:port]/dbname" (also "postgres://"; a
 // "?host=/socket/dir" query names a Unix socket folder). Each store uses its
 // own database connection, so several may be open at once; all calls must
 // come from the thread that opened it. No call throws; a failure comes back
-// with a reason an operator can read, naming the store.
+// with a reason an operator can read, naming the store but never a password.
+// No call waits longer than kStoreDeadline, or its `deadline` when given (one
+// deadline shared by several calls), also when a PostgreSQL server stops
+// answering in the middle of it.
 class RecordStore
 {
 public:
@@ -44,11 +58,12 @@ public:
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
 
-    // Opens the store and creates or upgrades its schema. A SQLite file in the
-    // default location gets its folder created; any other file's folder must
-    // exist. Waits at most a few seconds for a store locked by another writer
-    // or a server that does not answer.
-    Outcome open(const QString& storeName);
+    // Opens the store. A writer creates the store, and a SQLite file's
+    // folder, when missing, and creates or upgrades its schema; a reader opens
+    // it read-only and fails when there is no store. Neither touches a
+    // database that holds other tables and none of this tool's.
+    Outcome open(const QString& storeName, StoreAccess access = StoreAccess::Write,
+                 QDeadlineTimer deadline = QDeadlineTimer(kStoreDeadline));
     void close();
     bool isOpen() const { return !m_connection.isEmpty(); }
     // The store as the operator names it: the file path, or the URL without
@@ -56,8 +71,10 @@ public:
     QString location() const { return m_location; }
 
     // Writes the record in one transaction and sets record.id. On failure
-    // nothing is written and record.id is left as it was.
-    Outcome add(MeasurementRecord& record);
+    // nothing is written and record.id is left as it was. A PostgreSQL
+    // connection found lost (a restarted server) is made again once first.
+    Outcome add(MeasurementRecord& record,
+                QDeadlineTimer deadline = QDeadlineTimer(kStoreDeadline));
     // The record exactly as it was added; nothing (and *error says why) when
     // there is no such record or it could not be read.
     std::optional<MeasurementRecord> record(qint64 id, QString* error = nullptr) const;
@@ -74,7 +91,15 @@ public:
 
 private:
     Outcome failure(const QString& what, const QString& reason) const;
+    // Connects m_target; the reason it failed, empty on success.
+    QString connect(QDeadlineTimer deadline);
+    // Runs `statements` in one write transaction under the deadline; the
+    // reason it failed, empty on success.
+    template <typename Statements> QString write(Statements statements, QDeadlineTimer deadline);
 
     QString m_connection;
     QString m_location;
+    QString m_storeName;
+    StoreAccess m_access = StoreAccess::Write;
+    int m_schemaVersion = 0;
 };

@@ -9,9 +9,15 @@
 #include <QTimeZone>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <csignal>
+#include <poll.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -57,8 +63,11 @@ QList<MeasurementRecord> sampleRecords()
             n > 1 ? QStringLiteral("What went wrong in cycle %1.").arg(n) : QString();
     }
     records[0].result.judgement.productClass = ProductClass::A;
-    records[0].product = {QStringLiteral("Hand mixer HM-3"), QStringLiteral("SN 0042"),
-                          QStringLiteral("Jürgen Weiß"), QStringLiteral("first sample, 50 % fan")};
+    records[0].product = {
+        QStringLiteral("Hand mixer HM-3"),   QStringLiteral("SN 0042"),
+        QStringLiteral("Jürgen Weiß"),       QStringLiteral("first sample, 50 % fan"),
+        QStringLiteral("EMC lab 2"),         QStringLiteral("Zento PA-1, SN 4711"),
+        QStringLiteral("230 V 50 Hz, 23 °C")};
     records[1].result.judgement.productClass = ProductClass::D;
     records[1].result.judgement.power = QStringLiteral("75");
     records[1].result.judgement.states[1] = CellState::Fail;
@@ -120,6 +129,9 @@ QStringList dump(const MeasurementRecord& m)
                   shown(m.product.serial),
                   shown(m.product.operatorName),
                   shown(m.product.notes),
+                  shown(m.product.lab),
+                  shown(m.product.instrument),
+                  shown(m.product.conditions),
                   shown(m.toolVersion)};
     for (const QString& text : r.reply.fields)
         d << shown(text);
@@ -161,7 +173,7 @@ void roundTripAll(const QString& storeName)
     QList<MeasurementRecord> added = sampleRecords();
     for (MeasurementRecord& record : added)
         QVERIFY(store.add(record).succeeded() && record.id > 0);
-    QVERIFY(reader.open(storeName).succeeded());
+    QVERIFY(reader.open(storeName, StoreAccess::Read).succeeded());
     for (const MeasurementRecord& record : added) {
         QString error;
         const std::optional<MeasurementRecord> loaded = reader.record(record.id, &error);
@@ -172,7 +184,7 @@ void roundTripAll(const QString& storeName)
     // Product fields given later replace only themselves, and the filter
     // finds them.
     MeasurementRecord& first = added.first();
-    first.product = {"Kettle K2", "SN-77", "Dana", "second bench"};
+    first.product = {"Kettle K2", "SN-77", "Dana", "second bench", "lab 3", "PA-1 #2", ""};
     QVERIFY(store.updateProduct(first.id, first.product).succeeded());
     QCOMPARE(dump(reader.record(first.id).value_or(MeasurementRecord())), dump(first));
     QCOMPARE(reader.history(0, "sn-77").size(), 1);
@@ -242,11 +254,99 @@ struct Cluster
         started = false;
         return run("pg_ctl", {"-D", dir.filePath("data"), "-m", "fast", "-w", "stop"});
     }
+    QString startAgain()
+    {
+        const QString failed =
+            run("pg_ctl", {"-D", dir.filePath("data"), "-l", dir.filePath("log"), "-w", "-o",
+                           "-c listen_addresses='' -F -k " + dir.path(), "start"});
+        started = failed.isEmpty();
+        return failed;
+    }
     ~Cluster()
     {
         if (started)
             stop();
     }
+};
+
+// Passes bytes between TCP clients on 127.0.0.1 and the cluster's Unix
+// socket, until stalled: then it passes nothing more either way and keeps
+// every connection open, as a server that stopped answering does. Its kernel
+// still acknowledges what the client sends.
+class Relay
+{
+public:
+    explicit Relay(const QString& socketPath) : m_target(socketPath.toLocal8Bit())
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(m_listener, 8) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Relay()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        for (const auto& [client, server] : m_pairs)
+            if (client >= 0)
+                ::close(client), ::close(server);
+        ::close(m_listener);
+    }
+    quint16 port() const { return m_port; }
+    void stall(bool stalled) { m_stalled = stalled; }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            const bool stalled = m_stalled;
+            std::vector<pollfd> fds{{m_listener, POLLIN, 0}};
+            for (const auto& [client, server] : m_pairs) // -1: ended, poll skips it
+                if (!stalled)
+                    fds.insert(fds.end(), {{client, POLLIN, 0}, {server, POLLIN, 0}});
+            if (::poll(fds.data(), fds.size(), 50) <= 0)
+                continue;
+            if (fds[0].revents & POLLIN) {
+                const int client = ::accept(m_listener, nullptr, nullptr);
+                const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                qstrncpy(address.sun_path, m_target.constData(), sizeof address.sun_path);
+                if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+                    m_pairs.push_back({client, server});
+                else
+                    ::close(client), ::close(server);
+            }
+            for (std::size_t n = 1; n < fds.size(); ++n) {
+                if (!(fds[n].revents & (POLLIN | POLLHUP)))
+                    continue;
+                auto& pair = m_pairs[(n - 1) / 2];
+                const int to = n % 2 == 1 ? pair.second : pair.first;
+                char bytes[8192];
+                const ssize_t got = ::read(fds[n].fd, bytes, sizeof bytes);
+                if (got <= 0 || ::write(to, bytes, std::size_t(got)) != got) {
+                    ::close(pair.first), ::close(pair.second);
+                    pair = {-1, -1};
+                }
+            }
+        }
+    }
+
+    QByteArray m_target;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stalled{false};
+    std::atomic<bool> m_stop{false};
+    std::vector<std::pair<int, int>> m_pairs;
+    std::thread m_thread;
 };
 
 } // namespace
@@ -261,6 +361,7 @@ private slots:
         roundTripAll(QStringLiteral("sqlite:") + m_dir.filePath("round_trip.sqlite"));
     }
     void upgradeFromVersion1();
+    void upgradeFromVersion2();
     void unwritableStore_data();
     void unwritableStore();
     void killedWriterLeavesStoreIntact();
@@ -269,6 +370,13 @@ private slots:
     void historyFilter_data();
     void historyFilter();
     void postgresRoundTrip();
+    void stalledServerFailsTheWriteInTime();
+    void writeAfterAServerRestart();
+    void passwordNeverShown_data();
+    void passwordNeverShown();
+    void refusedStoreIsLeftAsItWas_data();
+    void refusedStoreIsLeftAsItWas();
+    void writerCreatesTheFolder();
 
 private:
     QTemporaryDir m_dir;
@@ -311,6 +419,17 @@ void RecordStoreTest::upgradeFromVersion1()
                                "SELECT count(*) FROM measurements"}),
              QStringLiteral("9"));
     {
+        // A reader reads it as it is, and leaves it at version 1.
+        RecordStore reader;
+        const Outcome opened = reader.open(old, StoreAccess::Read);
+        QVERIFY2(opened.succeeded(), qPrintable(opened.reason()));
+        for (const MeasurementRecord& record : records)
+            QCOMPARE(dump(reader.record(record.id).value_or(MeasurementRecord())), dump(record));
+        QCOMPARE(reader.history(0, "LINE FAILED").size(), 1);
+        QCOMPARE(reader.history(0).size(), 9);
+    }
+    QCOMPARE(querySqlite(old, {"SELECT value FROM meta WHERE name = 'schema_version'"}), "1");
+    {
         RecordStore store;
         const Outcome opened = store.open(old);
         QVERIFY2(opened.succeeded(), qPrintable(opened.reason()));
@@ -321,15 +440,46 @@ void RecordStoreTest::upgradeFromVersion1()
         QVERIFY(store.add(added).succeeded());
         QCOMPARE(added.id, 10);
     }
-    QCOMPARE(querySqlite(old, {"SELECT value FROM meta WHERE name = 'schema_version'"}), "2");
+    QCOMPARE(querySqlite(old, {"SELECT value FROM meta WHERE name = 'schema_version'"}), "3");
+}
+
+void RecordStoreTest::upgradeFromVersion2()
+{
+    // The samples as version 2 wrote them: no lab, instrument or conditions.
+    const QString old = m_dir.filePath("version2.sqlite");
+    QList<MeasurementRecord> records = sampleRecords();
+    {
+        RecordStore store;
+        QVERIFY(store.open(old).succeeded());
+        for (MeasurementRecord& record : records) {
+            QVERIFY(store.add(record).succeeded());
+            record.product.lab = record.product.instrument = record.product.conditions = QString();
+        }
+    }
+    QCOMPARE(querySqlite(old, {"ALTER TABLE measurements DROP COLUMN lab",
+                               "ALTER TABLE measurements DROP COLUMN instrument",
+                               "ALTER TABLE measurements DROP COLUMN conditions",
+                               "UPDATE meta SET value = '2' WHERE name = 'schema_version'",
+                               "SELECT count(*) FROM measurements"}),
+             QStringLiteral("9"));
+    RecordStore store;
+    const Outcome opened = store.open(old);
+    QVERIFY2(opened.succeeded(), qPrintable(opened.reason()));
+    for (const MeasurementRecord& record : records)
+        QCOMPARE(dump(store.record(record.id).value_or(MeasurementRecord())), dump(record));
+    MeasurementRecord added = sampleRecords()[0];
+    QVERIFY(store.add(added).succeeded());
+    QCOMPARE(dump(store.record(added.id).value_or(MeasurementRecord())), dump(added));
+    store.close();
+    QCOMPARE(querySqlite(old, {"SELECT value FROM meta WHERE name = 'schema_version'"}), "3");
 }
 
 void RecordStoreTest::unwritableStore_data()
 {
     QTest::addColumn<QString>("folder");
-    QTest::addColumn<int>("folderMode"); // 0: missing
+    QTest::addColumn<int>("folderMode"); // 0: missing, -1: a file in its place
     QTest::addColumn<bool>("readOnlyStore");
-    QTest::newRow("missing folder") << "missing" << 0 << false;
+    QTest::newRow("folder that cannot be made") << "file" << -1 << false;
     QTest::newRow("read-only folder") << "read_only" << 0555 << false;
     QTest::newRow("read-only store file") << "writable" << 0777 << true;
 }
@@ -342,7 +492,10 @@ void RecordStoreTest::unwritableStore()
     QTemporaryDir dir;
     QVERIFY(chmod(qPrintable(dir.path()), 0755) == 0);
     const QString path = dir.filePath(folder + "/records.sqlite");
-    if (folderMode != 0) {
+    if (folderMode < 0) {
+        QFile file(dir.filePath(folder));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (folderMode != 0) {
         QVERIFY(QDir(dir.path()).mkdir(folder));
         QVERIFY(!readOnlyStore || RecordStore().open(path).succeeded());
         QVERIFY(chmod(qPrintable(dir.filePath(folder)), mode_t(folderMode)) == 0);
@@ -476,6 +629,140 @@ void RecordStoreTest::postgresRoundTrip()
     QVERIFY2(
         outcome.reason().startsWith("the record store " + storeName + " could not be written: "),
         qPrintable(outcome.reason()));
+}
+
+// The relay stops passing bytes once the store is open: a server that
+// accepts what is sent and never answers. Only the store's own deadline ends
+// the wait.
+void RecordStoreTest::stalledServerFailsTheWriteInTime()
+{
+    Cluster cluster;
+    const QString started = cluster.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    Relay relay(cluster.dir.filePath(".s.PGSQL.5432"));
+    QVERIFY(relay.port() != 0);
+    const QString storeName =
+        QStringLiteral("postgresql://postgres@127.0.0.1:%1/records").arg(relay.port());
+    RecordStore store;
+    const Outcome opened = store.open(storeName);
+    QVERIFY2(opened.succeeded(), qPrintable(opened.reason()));
+
+    relay.stall(true);
+    MeasurementRecord record = sampleRecords()[0];
+    QElapsedTimer waited;
+    waited.start();
+    const Outcome outcome = store.add(record);
+    const qint64 ms = waited.elapsed();
+    qInfo("a write to a stalled server failed after %lld ms", ms);
+    QVERIFY(!outcome.succeeded() && record.id == 0);
+    QVERIFY2(outcome.reason().startsWith("the record store " + storeName +
+                                         " could not be written: the server stopped answering"),
+             qPrintable(outcome.reason()));
+    QVERIFY2(ms < kStoreDeadline.count() + 2000, qPrintable(QString::number(ms)));
+
+    // Answering again, it takes the next record on a new connection.
+    relay.stall(false);
+    QVERIFY(store.add(record).succeeded() && record.id > 0);
+}
+
+void RecordStoreTest::writeAfterAServerRestart()
+{
+    Cluster cluster;
+    const QString started = cluster.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    RecordStore store;
+    QVERIFY(store.open("postgresql://postgres@localhost/records?host=" + cluster.dir.path())
+                .succeeded());
+    QCOMPARE(cluster.stop(), QString());
+    QCOMPARE(cluster.startAgain(), QString());
+    MeasurementRecord record = sampleRecords()[0];
+    const Outcome added = store.add(record);
+    QVERIFY2(added.succeeded(), qPrintable(added.reason()));
+    QCOMPARE(dump(store.record(record.id).value_or(MeasurementRecord())), dump(record));
+}
+
+void RecordStoreTest::passwordNeverShown_data()
+{
+    QTest::addColumn<QString>("storeName");
+    QTest::addColumn<QString>("shown"); // how the message names the store
+    QTest::newRow("port not a number") << "postgresql://lab:Sesame99@db.example:54x2/records"
+                                       << "postgresql://lab@db.example:54x2/records";
+    QTest::newRow("space in the password") << "postgresql://lab:Ses ame99@db.example/records"
+                                           << "postgresql://lab@db.example/records";
+    QTest::newRow("% in the password") << "postgres://lab:Sesame%zz@db.example/records"
+                                       << "postgres://lab@db.example/records";
+    QTest::newRow("@ and / in the password") << "postgresql://lab:Ses@m/e 99@db.example/records"
+                                             << "postgresql://lab@db.example/records";
+    QTest::newRow("unknown scheme") << "mysql://lab:Sesame99@db.example/records"
+                                    << "mysql://lab@db.example/records";
+}
+
+void RecordStoreTest::passwordNeverShown()
+{
+    QFETCH(QString, storeName);
+    QFETCH(QString, shown);
+    RecordStore store;
+    const Outcome opened = store.open(storeName);
+    QVERIFY(!opened.succeeded());
+    QVERIFY2(opened.reason().startsWith("the record store " + shown + " could not be opened: "),
+             qPrintable(opened.reason()));
+    for (const char* piece : {"Sesame", "ame99", "Ses", "m/e"})
+        QVERIFY2(!opened.reason().contains(piece), qPrintable(opened.reason()));
+    QCOMPARE(store.location(), shown);
+}
+
+void RecordStoreTest::refusedStoreIsLeftAsItWas_data()
+{
+    QTest::addColumn<bool>("foreign"); // another program's file; false: none
+    QTest::addColumn<bool>("reader");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("reader, no store") << false << true << "there is no such file";
+    QTest::newRow("reader, other program's file")
+        << true << true
+        << "it is another program's database (it holds the tables orders, "
+           "parts and none of this tool's)";
+    QTest::newRow("writer, other program's file")
+        << true << false
+        << "it is another program's database (it holds the tables orders, "
+           "parts and none of this tool's)";
+}
+
+void RecordStoreTest::refusedStoreIsLeftAsItWas()
+{
+    QFETCH(bool, foreign);
+    QFETCH(bool, reader);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("other.db");
+    if (foreign)
+        QCOMPARE(querySqlite(path, {"CREATE TABLE parts (n INTEGER)",
+                                    "CREATE TABLE orders (n INTEGER)", "PRAGMA journal_mode"}),
+                 "delete");
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+
+    RecordStore store;
+    const Outcome opened = store.open(path, reader ? StoreAccess::Read : StoreAccess::Write);
+    QVERIFY(!opened.succeeded());
+    QCOMPARE(opened.reason(), "the record store " + path + " could not be opened: " + reason +
+                                  (foreign ? "; name a store of its own" : ""));
+    store.close();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before);
+    if (foreign) {
+        QCOMPARE(querySqlite(path, {"SELECT group_concat(name) FROM sqlite_master"}),
+                 "parts,orders");
+        QCOMPARE(querySqlite(path, {"PRAGMA journal_mode"}), "delete");
+    }
+}
+
+void RecordStoreTest::writerCreatesTheFolder()
+{
+    const QString path = m_dir.filePath("new/lab/records.sqlite");
+    RecordStore store;
+    const Outcome opened = store.open(path);
+    QVERIFY2(opened.succeeded(), qPrintable(opened.reason()));
+    MeasurementRecord record = sampleRecords()[0];
+    QVERIFY(store.add(record).succeeded());
+    QVERIFY(QFileInfo(path).isFile());
 }
 
 int main(int argc, char** argv)
