@@ -2,6 +2,7 @@
 
 #include "measurement_record.h"
 #include "outcome.h"
+#include "store_name.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -10,12 +11,6 @@
 
 #include <chrono>
 #include <optional>
-
-// ~/.local/share/iec1000/records.sqlite (the generic data location).
-QString defaultRecordStore();
-// The store to use: dbOption (the --db option) when given, else IEC1000_DB
-// when set and not empty, else defaultRecordStore().
-QString recordStoreName(const QString& dbOption);
 
 // One line of the history: what the list shows, without the harmonics.
 struct RecordSummary
@@ -40,10 +35,8 @@ inline constexpr std::chrono::milliseconds kStoreDeadline{10000};
 // upgrades its schema; a reader changes nothing and needs an existing store.
 enum class StoreAccess { Write, Read };
 
-// The measurements kept in a SQLite file or a PostgreSQL database. A store name is
-// a file path (optionally "sqlite:<path>") or
-// "postgresql://user[:password]@host[:port]/dbname" (also "postgres://"; a
-// "?host=/socket/dir" query names a Unix socket folder). Each store uses its
+// The measurements kept in a SQLite file or a PostgreSQL database, named as
+// parseStoreName() reads a store name. Each store uses its
 // own database connection, so several may be open at once; all calls must
 // come from the thread that opened it. No call throws; a failure comes back
 // with a reason an operator can read, naming the store but never a password.
