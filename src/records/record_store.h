@@ -2,20 +2,14 @@
 
 #include "measurement_record.h"
 #include "outcome.h"
+#include "store_connection.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 
-#include <chrono>
 #include <optional>
-
-// ~/.local/share/iec1000/records.sqlite (the generic data location).
-QString defaultRecordStore();
-// The store to use: dbOption (the --db option) when given, else IEC1000_DB
-// when set and not empty, else defaultRecordStore().
-QString recordStoreName(const QString& dbOption);
 
 // One line of the history: what the list shows, without the harmonics.
 struct RecordSummary
@@ -31,23 +25,12 @@ struct RecordSummary
     QString port;
 };
 
-// How long a store call may wait for the database at most (a little more
-// while a PostgreSQL connection is being made: libpq counts its connect
-// time-out in whole seconds, at least 2 per address).
-inline constexpr std::chrono::milliseconds kStoreDeadline{10000};
-
-// Who opens a store: a writer creates it (and its folder) when missing and
-// upgrades its schema; a reader changes nothing and needs an existing store.
-enum class StoreAccess { Write, Read };
-
-// The measurements kept in a SQLite file or a PostgreSQL database. A store name is
-// a file path (optionally "sqlite:<path>") or
-// "postgresql://user[:password]@host[:port]/dbname" (also "postgres://"; a
-// "?host=/socket/dir" query names a Unix socket folder). Each store uses its
-// own database connection, so several may be open at once; all calls must
-// come from the thread that opened it. No call throws; a failure comes back
-// with a reason an operator can read, naming the store but never a password.
-// No call waits longer than kStoreDeadline, or its `deadline` when given (one
+// The measurements kept in a SQLite file or a PostgreSQL database, named as
+// parseStoreName() reads a store name. Each store uses its own database
+// connection, so several may be open at once; all calls must come from the
+// thread that opened it. No call throws; a failure comes back with a reason
+// an operator can read, naming the store but never a password. No call
+// waits longer than kStoreDeadline, or its `deadline` when given (one
 // deadline shared by several calls), also when a PostgreSQL server stops
 // answering in the middle of it.
 class RecordStore

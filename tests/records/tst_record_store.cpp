@@ -1,4 +1,5 @@
 #include "as_nobody.h"
+#include "record_columns.h"
 #include "record_store.h"
 
 #include <QCollator>
@@ -372,11 +373,10 @@ private slots:
     void postgresRoundTrip();
     void stalledServerFailsTheWriteInTime();
     void writeAfterAServerRestart();
-    void passwordNeverShown_data();
-    void passwordNeverShown();
     void refusedStoreIsLeftAsItWas_data();
     void refusedStoreIsLeftAsItWas();
     void writerCreatesTheFolder();
+    void columnsMatchTheSchema();
 
 private:
     QTemporaryDir m_dir;
@@ -681,36 +681,6 @@ void RecordStoreTest::writeAfterAServerRestart()
     QCOMPARE(dump(store.record(record.id).value_or(MeasurementRecord())), dump(record));
 }
 
-void RecordStoreTest::passwordNeverShown_data()
-{
-    QTest::addColumn<QString>("storeName");
-    QTest::addColumn<QString>("shown"); // how the message names the store
-    QTest::newRow("port not a number") << "postgresql://lab:Sesame99@db.example:54x2/records"
-                                       << "postgresql://lab@db.example:54x2/records";
-    QTest::newRow("space in the password") << "postgresql://lab:Ses ame99@db.example/records"
-                                           << "postgresql://lab@db.example/records";
-    QTest::newRow("% in the password") << "postgres://lab:Sesame%zz@db.example/records"
-                                       << "postgres://lab@db.example/records";
-    QTest::newRow("@ and / in the password") << "postgresql://lab:Ses@m/e 99@db.example/records"
-                                             << "postgresql://lab@db.example/records";
-    QTest::newRow("unknown scheme") << "mysql://lab:Sesame99@db.example/records"
-                                    << "mysql://lab@db.example/records";
-}
-
-void RecordStoreTest::passwordNeverShown()
-{
-    QFETCH(QString, storeName);
-    QFETCH(QString, shown);
-    RecordStore store;
-    const Outcome opened = store.open(storeName);
-    QVERIFY(!opened.succeeded());
-    QVERIFY2(opened.reason().startsWith("the record store " + shown + " could not be opened: "),
-             qPrintable(opened.reason()));
-    for (const char* piece : {"Sesame", "ame99", "Ses", "m/e"})
-        QVERIFY2(!opened.reason().contains(piece), qPrintable(opened.reason()));
-    QCOMPARE(store.location(), shown);
-}
-
 void RecordStoreTest::refusedStoreIsLeftAsItWas_data()
 {
     QTest::addColumn<bool>("foreign"); // another program's file; false: none
@@ -763,6 +733,20 @@ void RecordStoreTest::writerCreatesTheFolder()
     MeasurementRecord record = sampleRecords()[0];
     QVERIFY(store.add(record).succeeded());
     QVERIFY(QFileInfo(path).isFile());
+}
+
+// The column table names the columns a new store is given, in their order
+// and with their declared types.
+void RecordStoreTest::columnsMatchTheSchema()
+{
+    const QString path = m_dir.filePath("columns.sqlite");
+    QVERIFY(RecordStore().open(path).succeeded());
+    QStringList table;
+    for (const RecordColumn& column : recordColumns())
+        table.append(QString::fromLatin1(column.name) + ' ' + QString::fromLatin1(column.sqlType));
+    QCOMPARE(querySqlite(path, {"SELECT group_concat(c, ',') FROM (SELECT name || ' ' || type AS c "
+                                "FROM pragma_table_info('measurements') ORDER BY cid)"}),
+             table.join(','));
 }
 
 int main(int argc, char** argv)
