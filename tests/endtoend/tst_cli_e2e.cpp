@@ -4,7 +4,10 @@
 
 #include "analyzer_lines.h"
 #include "class_evaluation.h"
+#include "observation.h"
 #include "pty_pair.h"
+#include "record_store.h"
+#include "rejudge.h"
 #include "simulator.h"
 #include "sort_out.h"
 
@@ -13,6 +16,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -145,7 +150,10 @@ private slots:
     void evaluateJudgesASavedReplyAsMeasureDid();
     void historyAndReportOfAMeasurement();
     void portsListsTheComDevice();
-    void unwritableStoreKeepsTheVerdict();
+    void unusableStoreEndsMeasureBeforeAnythingIsSent();
+    void damagedObservationSaysWhatIsDamaged_data();
+    void damagedObservationSaysWhatIsDamaged();
+    void passwordInTheStoreNameWarnsOnce();
     void historyOfAMissingStore();
     void observeAMomentaryExcursion();
 
@@ -586,7 +594,9 @@ void TestCommandLineEndToEnd::portsListsTheComDevice()
     QVERIFY(entry.value(QStringLiteral("present")).toBool());
 }
 
-void TestCommandLineEndToEnd::unwritableStoreKeepsTheVerdict()
+// A store that cannot be written: exit 4 before the port is opened, in one
+// line of the tool's own (no Qt warning).
+void TestCommandLineEndToEnd::unusableStoreEndsMeasureBeforeAnythingIsSent()
 {
     Simulator sim;
     START_SIM(sim, QStringLiteral("fail"));
@@ -596,9 +606,70 @@ void TestCommandLineEndToEnd::unwritableStoreKeepsTheVerdict()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     arguments.last() = m_dir.filePath(QStringLiteral("file/records.sqlite"));
     const ToolRun run = runTool(arguments);
-    QCOMPARE(run.exitCode, 1);
-    QCOMPARE(jsonObject(run.out).value("verdict").toString(), QStringLiteral("Fail"));
-    QVERIFY2(run.err.contains("warning: the measurement was not recorded"), run.err.constData());
+    QCOMPARE(run.exitCode, 4);
+    QVERIFY(run.out.isEmpty());
+    const QList<QByteArray> lines = run.err.trimmed().split('\n');
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith("iec1000: the record store ") &&
+                 lines[0].contains(" could not be opened: "),
+             run.err.constData());
+    QTest::qWait(200);
+    QCOMPARE(sim.received(), QList<QByteArray>());
+}
+
+void TestCommandLineEndToEnd::damagedObservationSaysWhatIsDamaged_data()
+{
+    QTest::addColumn<QStringList>("command"); // %1: the record's id, %2: a folder
+    QTest::newRow("report") << QStringList{"report", "%1", "--output", "%2/o.csv"};
+    QTest::newRow("evaluate") << QStringList{"evaluate", "--record", "%1", "--class", "A"};
+}
+
+// A stored observation with a damaged sample: the message says so, not that
+// the record is not a measurement.
+void TestCommandLineEndToEnd::damagedObservationSaysWhatIsDamaged()
+{
+    QFETCH(QStringList, command);
+    ObservationRecord observation;
+    observation.result.choice = {ProductClass::A, {}};
+    observation.result.durationS = 30;
+    CycleResult cycle;
+    cycle.reply.line = QString::fromLatin1(kPassingReply);
+    observation.result.samples = {observedSample(0, judgeAgain(cycle, ProductClass::A, {}))};
+    {
+        RecordStore records;
+        QVERIFY(records.open(store()).succeeded());
+        QVERIFY(records.beginObservation(observation).succeeded());
+        QVERIFY(records.finishObservation(observation).succeeded());
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "damage");
+        db.setDatabaseName(store());
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec("UPDATE observation_samples SET verdict = 'Pazz'"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("damage");
+    for (QString& argument : command)
+        argument.replace("%1", QString::number(observation.id)).replace("%2", m_dir.path());
+    const ToolRun run = runTool(command + QStringList{"--db", store()});
+    QCOMPARE(run.exitCode, 4);
+    QCOMPARE(run.err, "iec1000: the record store " + store().toUtf8() +
+                          " could not be read: sample 1 of observation " +
+                          QByteArray::number(observation.id) +
+                          " holds an unknown verdict \"Pazz\"\n");
+}
+
+// Other users may see a password in the store's name: said once, however
+// often the store is opened.
+void TestCommandLineEndToEnd::passwordInTheStoreNameWarnsOnce()
+{
+    const ToolRun run =
+        runTool({"history", "--db", "postgresql://lab:Sesame99@127.0.0.1:1/records"});
+    QCOMPARE(run.exitCode, 4);
+    QCOMPARE(run.err.count("warning: the record store's URL holds a password, which other users "
+                           "of this machine can see; give it in PGPASSWORD or ~/.pgpass instead"),
+             1);
+    QVERIFY2(!run.err.contains("Sesame99"), run.err.constData());
 }
 
 // A reading command creates no store.
