@@ -1,4 +1,5 @@
 #include "record_store.h"
+#include "store_name.h"
 
 #include <QtTest>
 
@@ -71,6 +72,30 @@ private slots:
         const QStringList parts{s.host, QString::number(s.port), s.user, s.password, s.sslMode};
         QCOMPARE(s.error.isEmpty() ? parts.join(' ') : s.error, named);
         QCOMPARE(passwordInNameWarning(storeName).contains("other users of this machine"), warned);
+    }
+
+    // What a report names as a record's store: no user, no password.
+    void storeOrigin_data()
+    {
+        QTest::addColumn<QString>("storeName");
+        QTest::addColumn<QString>("origin");
+        QTest::newRow("SQLite") << "/srv/lab/records.sqlite"
+                                << "/srv/lab/records.sqlite";
+        QTest::newRow("sqlite: prefix") << "sqlite:records.sqlite"
+                                        << "records.sqlite";
+        QTest::newRow("PostgreSQL") << "postgresql://lab:Sesame99@db.example/records"
+                                    << "database records on db.example";
+        QTest::newRow("another port") << "postgres://lab@db.example:5433/records"
+                                      << "database records on db.example:5433";
+        QTest::newRow("socket") << "postgresql:///records?host=/run/postgresql"
+                                << "database records on /run/postgresql";
+    }
+
+    void storeOrigin()
+    {
+        QFETCH(QString, storeName);
+        QFETCH(QString, origin);
+        QCOMPARE(::storeOrigin(parseStoreName(storeName)), origin);
     }
 };
 
