@@ -4,7 +4,10 @@
 
 #include "analyzer_lines.h"
 #include "class_evaluation.h"
+#include "observation.h"
 #include "pty_pair.h"
+#include "record_store.h"
+#include "rejudge.h"
 #include "simulator.h"
 #include "sort_out.h"
 
@@ -13,6 +16,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,17 +47,19 @@ QProcessEnvironment headless()
     return environment;
 }
 
-void startTool(QProcess& tool, const QStringList& arguments)
+void startTool(QProcess& tool, const QStringList& arguments,
+               const QProcessEnvironment& environment = headless())
 {
-    tool.setProcessEnvironment(headless());
+    tool.setProcessEnvironment(environment);
     tool.start(qEnvironmentVariable("IEC1000_BIN"), arguments);
 }
 
 // Runs the tool to its end; exitCode stays -1 when it did not end in time.
-ToolRun runTool(const QStringList& arguments, int timeoutMs = 40000)
+ToolRun runTool(const QStringList& arguments, int timeoutMs = 40000,
+                const QProcessEnvironment& environment = headless())
 {
     QProcess tool;
-    startTool(tool, arguments);
+    startTool(tool, arguments, environment);
     ToolRun run;
     if (tool.waitForFinished(timeoutMs) && tool.exitStatus() == QProcess::NormalExit)
         run.exitCode = tool.exitCode();
@@ -132,6 +140,9 @@ private slots:
     void usageErrorsTouchNoPort();
     void commandHelp_data();
     void commandHelp();
+    void toolHelpAndUnknownCommand_data();
+    void toolHelpAndUnknownCommand();
+    void noDisplayNoCommand_data();
     void noDisplayNoCommand();
     void countdownOnATerminal();
     void interruptStopsTheCycle_data();
@@ -140,9 +151,13 @@ private slots:
     void evaluateJudgesASavedReplyAsMeasureDid();
     void historyAndReportOfAMeasurement();
     void portsListsTheComDevice();
-    void unwritableStoreKeepsTheVerdict();
+    void unusableStoreEndsMeasureBeforeAnythingIsSent();
+    void damagedObservationSaysWhatIsDamaged_data();
+    void damagedObservationSaysWhatIsDamaged();
+    void passwordInTheStoreNameWarnsOnce();
     void historyOfAMissingStore();
     void observeAMomentaryExcursion();
+    void observeClassDByTheMeasuredPower();
 
 private:
     QString store() const { return m_dir.filePath(QStringLiteral("records.sqlite")); }
@@ -171,13 +186,17 @@ void TestCommandLineEndToEnd::init()
     QFile::remove(store());
 }
 
+// The port as Windows names it, COM1: Com 1, whose device the progress names.
 void TestCommandLineEndToEnd::measureSendsWhatTheWindowSends()
 {
     Simulator sim;
     START_SIM(sim, QStringLiteral("pass"));
 
-    const ToolRun run = runTool(measureArguments(sim.devicePath(), QStringLiteral("A")));
+    const ToolRun run = runTool(measureArguments(QStringLiteral("COM1"), QStringLiteral("A")) +
+                                QStringList{QStringLiteral("--com1"), sim.devicePath()});
     QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.startsWith("Connecting to " + sim.devicePath().toUtf8() + " (Com 1)\n"),
+             run.err.constData());
 
     QList<QByteArray> expected;
     for (const QByteArray& line :
@@ -285,6 +304,10 @@ void TestCommandLineEndToEnd::usageErrorsTouchNoPort_data()
                                   << "30 to 86400 seconds";
     QTest::newRow("observe 86401 s")
         << QStringList{"observe", "--class", "A", "--duration", "86401"} << "30 to 86400 seconds";
+    QTest::newRow("guard band 51") << QStringList{"--class", "A", "--guard-band", "51"}
+                                   << "--guard-band takes a percentage from 0 to 50";
+    QTest::newRow("observe guard band -1")
+        << QStringList{"observe", "--class", "A", "--guard-band", "-1"} << "from 0 to 50";
 }
 
 // The port does not exist: a tool that tried to open it would end with 3.
@@ -292,8 +315,8 @@ void TestCommandLineEndToEnd::usageErrorsTouchNoPort()
 {
     QFETCH(QStringList, options);
     QFETCH(QString, named);
-    const QString command =
-        options.first() == QLatin1String("observe") ? options.takeFirst() : QStringLiteral("measure");
+    const QString command = options.first() == QLatin1String("observe") ? options.takeFirst()
+                                                                        : QStringLiteral("measure");
     const ToolRun run = runTool(
         QStringList{command, "--port", "/dev/does-not-exist", "--db", store()} + options, 10000);
     QCOMPARE(run.exitCode, 64);
@@ -328,12 +351,65 @@ void TestCommandLineEndToEnd::commandHelp()
     QCOMPARE(run.out.contains("--com1 <device>"), comOptions);
 }
 
+void TestCommandLineEndToEnd::toolHelpAndUnknownCommand_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("help")
+        << QStringList{"--help"} << 0
+        << "Commands (each takes --help):\n"
+           "  measure   log on, take one measurement, log off, record and print it\n"
+           "  observe   log on, measure back to back for a duration, judge and record the "
+           "timed observation\n"
+        << "";
+    QTest::newRow("mesure") << QStringList{"mesure", "--port", "1", "--class", "A"} << 64 << ""
+                            << "iec1000: unknown command 'mesure'; did you mean 'measure'?\n"
+                               "Try 'iec1000 --help'.\n";
+    QTest::newRow("hist after an option")
+        << QStringList{"--demo", "hist"} << 64 << ""
+        << "iec1000: unknown command 'hist'; did you mean 'history'?\nTry 'iec1000 --help'.\n";
+    QTest::newRow("far from any") << QStringList{"calibrate"} << 64 << ""
+                                  << "iec1000: unknown command 'calibrate'; the commands are "
+                                     "measure, observe, evaluate, history, report and ports.\n"
+                                     "Try 'iec1000 --help'.\n";
+}
+
+// Without a display: the answer comes before any window would.
+void TestCommandLineEndToEnd::toolHelpAndUnknownCommand()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const ToolRun run = runTool(arguments, 10000);
+    QTEST(run.exitCode, "exitCode");
+    QVERIFY2(run.out.contains(out.toUtf8()), run.out.constData());
+    QCOMPARE(QString::fromUtf8(run.err), err);
+}
+
+void TestCommandLineEndToEnd::noDisplayNoCommand_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("none") << ""
+                          << "iec1000: no display: set DISPLAY, or use a command such as "
+                             "'iec1000 measure'; see --help\n";
+    // No X server listens on display 4711.
+    QTest::newRow("not-answering")
+        << ":4711"
+        << "iec1000: no display: the display \":4711\" does not answer; set DISPLAY, or use a "
+           "command such as 'iec1000 measure'; see --help\n";
+}
+
 void TestCommandLineEndToEnd::noDisplayNoCommand()
 {
-    const ToolRun run = runTool({}, 10000);
+    QFETCH(QString, display);
+    QProcessEnvironment environment = headless();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    const ToolRun run = runTool({}, 10000, environment);
     QCOMPARE(run.exitCode, 64);
-    QCOMPARE(run.err, QByteArray("iec1000: no display: set DISPLAY, or use a command such as "
-                                 "'iec1000 measure'; see --help\n"));
+    QTEST(QString::fromUtf8(run.err), "err");
 }
 
 // Standard error on a terminal: the waits count down on one line, cleared
@@ -452,6 +528,23 @@ void TestCommandLineEndToEnd::evaluateJudgesASavedReplyAsMeasureDid()
     QCOMPARE(underB.value(QStringLiteral("class")).toString(), QStringLiteral("B"));
     QCOMPARE(jsonJudgement(underB), productJudgement(reply, ProductClass::B, QString()));
     QVERIFY(jsonJudgement(underB) != jsonJudgement(live));
+
+    // The 550 W product typed as 450 W: said on standard error and in the
+    // text; the limits stay those of 450 W. Under a guard band the verdict
+    // says so.
+    const ToolRun typed450 =
+        runTool({"evaluate", "--class", "D", "--power", "450", "--guard-band", "10", saved});
+    QCOMPARE(typed450.exitCode, 1);
+    const QByteArray line = "The measured power 550 W is 22 % above the typed 450 W: the lab will "
+                            "judge by the measured power\n";
+    QVERIFY2(typed450.err.contains(line), typed450.err.constData());
+    QVERIFY2(typed450.out.contains(line), typed450.out.constData());
+    QVERIFY2(QString::fromUtf8(typed450.out)
+                 .contains(QRegularExpression("\n +3 +3500 +1530mA +1377mA +fail\n")),
+             typed450.out.constData());
+    QVERIFY(typed450.out.endsWith("Verdict: Fail (10 % guard band)\n"));
+    const ToolRun typed500 = runTool({"evaluate", "--class", "D", "--power", "500", saved});
+    QVERIFY2(!typed500.err.contains("the lab will judge"), typed500.err.constData());
 }
 
 void TestCommandLineEndToEnd::historyAndReportOfAMeasurement()
@@ -524,7 +617,9 @@ void TestCommandLineEndToEnd::portsListsTheComDevice()
     QVERIFY(entry.value(QStringLiteral("present")).toBool());
 }
 
-void TestCommandLineEndToEnd::unwritableStoreKeepsTheVerdict()
+// A store that cannot be written: exit 4 before the port is opened, in one
+// line of the tool's own (no Qt warning).
+void TestCommandLineEndToEnd::unusableStoreEndsMeasureBeforeAnythingIsSent()
 {
     Simulator sim;
     START_SIM(sim, QStringLiteral("fail"));
@@ -534,9 +629,70 @@ void TestCommandLineEndToEnd::unwritableStoreKeepsTheVerdict()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     arguments.last() = m_dir.filePath(QStringLiteral("file/records.sqlite"));
     const ToolRun run = runTool(arguments);
-    QCOMPARE(run.exitCode, 1);
-    QCOMPARE(jsonObject(run.out).value("verdict").toString(), QStringLiteral("Fail"));
-    QVERIFY2(run.err.contains("warning: the measurement was not recorded"), run.err.constData());
+    QCOMPARE(run.exitCode, 4);
+    QVERIFY(run.out.isEmpty());
+    const QList<QByteArray> lines = run.err.trimmed().split('\n');
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith("iec1000: the record store ") &&
+                 lines[0].contains(" could not be opened: "),
+             run.err.constData());
+    QTest::qWait(200);
+    QCOMPARE(sim.received(), QList<QByteArray>());
+}
+
+void TestCommandLineEndToEnd::damagedObservationSaysWhatIsDamaged_data()
+{
+    QTest::addColumn<QStringList>("command"); // %1: the record's id, %2: a folder
+    QTest::newRow("report") << QStringList{"report", "%1", "--output", "%2/o.csv"};
+    QTest::newRow("evaluate") << QStringList{"evaluate", "--record", "%1", "--class", "A"};
+}
+
+// A stored observation with a damaged sample: the message says so, not that
+// the record is not a measurement.
+void TestCommandLineEndToEnd::damagedObservationSaysWhatIsDamaged()
+{
+    QFETCH(QStringList, command);
+    ObservationRecord observation;
+    observation.result.choice = {ProductClass::A, {}};
+    observation.result.durationS = 30;
+    CycleResult cycle;
+    cycle.reply.line = QString::fromLatin1(kPassingReply);
+    observation.result.samples = {observedSample(0, judgeAgain(cycle, ProductClass::A, {}))};
+    {
+        RecordStore records;
+        QVERIFY(records.open(store()).succeeded());
+        QVERIFY(records.beginObservation(observation).succeeded());
+        QVERIFY(records.finishObservation(observation).succeeded());
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "damage");
+        db.setDatabaseName(store());
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec("UPDATE observation_samples SET verdict = 'Pazz'"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("damage");
+    for (QString& argument : command)
+        argument.replace("%1", QString::number(observation.id)).replace("%2", m_dir.path());
+    const ToolRun run = runTool(command + QStringList{"--db", store()});
+    QCOMPARE(run.exitCode, 4);
+    QCOMPARE(run.err, "iec1000: the record store " + store().toUtf8() +
+                          " could not be read: sample 1 of observation " +
+                          QByteArray::number(observation.id) +
+                          " holds an unknown verdict \"Pazz\"\n");
+}
+
+// Other users may see a password in the store's name: said once, however
+// often the store is opened.
+void TestCommandLineEndToEnd::passwordInTheStoreNameWarnsOnce()
+{
+    const ToolRun run =
+        runTool({"history", "--db", "postgresql://lab:Sesame99@127.0.0.1:1/records"});
+    QCOMPARE(run.exitCode, 4);
+    QCOMPARE(run.err.count("warning: the record store's URL holds a password, which other users "
+                           "of this machine can see; give it in PGPASSWORD or ~/.pgpass instead"),
+             1);
+    QVERIFY2(!run.err.contains("Sesame99"), run.err.constData());
 }
 
 // A reading command creates no store.
@@ -569,6 +725,8 @@ void TestCommandLineEndToEnd::observeAMomentaryExcursion()
     QCOMPARE(json.value("verdict").toString(), QStringLiteral("Pass"));
     QVERIFY(json.value("samples").toInt() >= 4);
     QCOMPARE(json["harmonics"][1]["maximum_pct"].toDouble(), 140.0);
+    QVERIFY2(observed.err.startsWith("Connecting to " + sim.devicePath().toUtf8() + "\n"),
+             observed.err.constData());
     QVERIFY2(observed.err.contains("Sample 2: Fail;"), observed.err.constData());
     QCOMPARE(sim.received().last(), QByteArray("*RST\r\n"));
 
@@ -594,6 +752,37 @@ void TestCommandLineEndToEnd::observeAMomentaryExcursion()
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().startsWith("verdict,"));
+}
+
+// The 75 W lamp observed as Class D typed at 90 W: the typed power is not
+// within 10 % of the 75 W measured, so the observation judges by 75 W as the
+// lab does (the 3rd: 3.4 mA/W, 255 mA). Judged again from the store at a
+// typed 80 W, within 10 % of it, the typed power stands.
+void TestCommandLineEndToEnd::observeClassDByTheMeasuredPower()
+{
+    Simulator sim;
+    START_SIM(sim, QStringLiteral("pass"));
+    const ToolRun observed =
+        runTool({"observe", "--port", sim.devicePath(), "--class", "D", "--power", "90",
+                 "--duration", "30", "--format", "json", "--db", store()},
+                70000);
+    QVERIFY2(observed.exitCode == 0, observed.err.constData());
+    const QJsonObject json = jsonObject(observed.out);
+    QCOMPARE(json.value("verdict").toString(), QStringLiteral("Pass"));
+    QCOMPARE(json.value("power_basis").toString(), QStringLiteral("measured"));
+    QCOMPARE(json.value("basis_w").toDouble(), 75.0);
+    QCOMPARE(json.value("highest_power_w").toDouble(), 75.0);
+    QCOMPARE(json.value("power_differs").toBool(), true);
+    QCOMPARE(json["harmonics"][1]["limit_ma"].toDouble(), 255.0);
+
+    const QString id = QString::number(json.value("record_id").toInteger());
+    const ToolRun again = runTool({"evaluate", "--record", id, "--class", "D", "--power", "80",
+                                   "--format", "json", "--db", store()});
+    QCOMPARE(again.exitCode, 0);
+    const QJsonObject typed = jsonObject(again.out);
+    QCOMPARE(typed.value("power_basis").toString(), QStringLiteral("typed"));
+    QCOMPARE(typed.value("basis_w").toDouble(), 80.0);
+    QCOMPARE(typed["harmonics"][1]["limit_ma"].toDouble(), 272.0);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLineEndToEnd)

@@ -3,10 +3,12 @@
 #include "record_columns.h"
 #include "record_store.h"
 #include "rejudge.h"
+#include "store_name.h"
 
 #include <QCollator>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -14,6 +16,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <poll.h>
 #include <pwd.h>
@@ -75,6 +78,7 @@ QList<MeasurementRecord> sampleRecords()
     records[1].result.judgement.power = QStringLiteral("75");
     records[1].result.judgement.states[1] = CellState::Fail;
     records[1].result.judgement.anyFailed = true;
+    records[1].result.judgement.guardBandPct = 12.5;
     records[1].product.notes = QStringLiteral("");
     ParsedReply& shortReply = records[2].result.reply;
     shortReply.line = QStringLiteral("75,230.1,0.4");
@@ -126,6 +130,7 @@ QStringList dump(const MeasurementRecord& m)
                   QString::number(j.evaluation.status),
                   shown(j.evaluation.problem),
                   QString::number(j.anyFailed),
+                  QString::number(j.guardBandPct),
                   shown(m.port),
                   shown(m.device),
                   shown(m.product.product),
@@ -161,7 +166,7 @@ ObservationRecord sampleObservation()
                  QStringLiteral("EMC lab 2")};
     o.toolVersion = QStringLiteral("1.0");
     ObservationResult& r = o.result;
-    r.choice = {ProductClass::A, {}};
+    r.choice = {ProductClass::A, {}, 5};
     r.durationS = 30;
     r.measuredAt = QDateTime(QDate(2024, 3, 9), QTime(10, 4, 5, 678), QTimeZone(3600));
     const QByteArray lines[] = {kPassingReply, failingReply(), kPassingReply.mid(30),
@@ -196,6 +201,8 @@ QStringList dump(const ObservationRecord& o)
                   shown(o.toolVersion),
                   classLetter(r.choice.productClass),
                   shown(r.choice.power),
+                  QString::number(r.choice.guardBandPct),
+                  QString::number(r.judgement.guardBandPct),
                   observationVerdictText(r.verdict),
                   shown(r.problem),
                   at(r.measuredAt),
@@ -252,6 +259,8 @@ void roundTripAll(const QString& storeName)
         const std::optional<MeasurementRecord> loaded = reader.record(record.id, &error);
         QVERIFY2(loaded, qPrintable(error));
         QCOMPARE(dump(*loaded), dump(record));
+        // Each names the store it came from, as reports show it.
+        QCOMPARE(loaded->store, storeOrigin(parseStoreName(storeName)));
     }
 
     // Product fields given later replace only themselves, and the filter
@@ -267,13 +276,16 @@ void roundTripAll(const QString& storeName)
     // back as it was, listed with its kind, and never as a measurement.
     ObservationRecord observation = sampleObservation();
     QVERIFY(store.beginObservation(observation).succeeded() && observation.id > first.id);
+    // Sample 3's own write is taken as failed: the end writes it.
     for (int n = 0; n < int(observation.result.samples.size()); ++n)
-        QVERIFY(store.addSample(observation.id, n, observation.result.samples.at(n)).succeeded());
+        QVERIFY(n == 2 ||
+                store.addSample(observation.id, n, observation.result.samples.at(n)).succeeded());
     QVERIFY(store.finishObservation(observation).succeeded());
     QString error;
     const std::optional<ObservationRecord> loaded = reader.observation(observation.id, &error);
     QVERIFY2(loaded, qPrintable(error));
     QCOMPARE(dump(*loaded), dump(observation));
+    QCOMPARE(loaded->storedRules, QLatin1String(kObservationRules));
     QCOMPARE(observationVerdictText(loaded->result.verdict), "Incomplete observation");
     const QList<RecordSummary> listed = reader.history(1, "incomplete observation");
     QCOMPARE(listed.size(), 1);
@@ -365,6 +377,21 @@ struct Cluster
         started = failed.isEmpty();
         return started ? run("createdb", {"-h", dir.path(), "-U", "postgres", "records"}) : failed;
     }
+    QString psql(const QString& sql)
+    {
+        return run("psql", {"-h", dir.path(), "-U", "postgres", "-d", "records", "-v",
+                            "ON_ERROR_STOP=1", "-c", sql});
+    }
+    // Users other than postgres must give a password (scram-sha-256).
+    QString requirePasswords()
+    {
+        QFile hba(dir.filePath("data/pg_hba.conf"));
+        if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            hba.write("local all postgres trust\nlocal all all scram-sha-256\n") < 0)
+            return "cannot write pg_hba.conf";
+        hba.close();
+        return run("pg_ctl", {"-D", dir.filePath("data"), "-w", "reload"});
+    }
     QString stop()
     {
         started = false;
@@ -388,7 +415,8 @@ struct Cluster
 // Passes bytes between TCP clients on 127.0.0.1 and the cluster's Unix
 // socket, until stalled: then it passes nothing more either way and keeps
 // every connection open, as a server that stopped answering does. Its kernel
-// still acknowledges what the client sends.
+// still acknowledges what the client sends. With a delay, each piece it
+// passes waits that long first, as over a network.
 class Relay
 {
 public:
@@ -418,6 +446,7 @@ public:
     }
     quint16 port() const { return m_port; }
     void stall(bool stalled) { m_stalled = stalled; }
+    void delay(std::chrono::microseconds each) { m_delayUs = int(each.count()); }
 
 private:
     void run()
@@ -448,6 +477,8 @@ private:
                 const int to = n % 2 == 1 ? pair.second : pair.first;
                 char bytes[8192];
                 const ssize_t got = ::read(fds[n].fd, bytes, sizeof bytes);
+                if (got > 0 && m_delayUs > 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(m_delayUs));
                 if (got <= 0 || ::write(to, bytes, std::size_t(got)) != got) {
                     ::close(pair.first), ::close(pair.second);
                     pair = {-1, -1};
@@ -460,6 +491,7 @@ private:
     int m_listener = -1;
     quint16 m_port = 0;
     std::atomic<bool> m_stalled{false};
+    std::atomic<int> m_delayUs{0};
     std::atomic<bool> m_stop{false};
     std::vector<std::pair<int, int>> m_pairs;
     std::thread m_thread;
@@ -488,13 +520,19 @@ private slots:
     void historyFilter_data();
     void historyFilter();
     void postgresRoundTrip();
-    void stalledServerFailsTheWriteInTime();
+    void stalledServerFailsTheCallInTime();
     void writeAfterAServerRestart();
     void refusedStoreIsLeftAsItWas_data();
     void refusedStoreIsLeftAsItWas();
     void writerCreatesTheFolder();
     void writerWaitsForAnotherCreatingTheStore();
     void columnsMatchTheSchema();
+    void finishingALongObservationOverASlowLink();
+    void postgresUserAndPassword();
+    void readOnlyFolder_data();
+    void readOnlyFolder();
+    void damagedObservationSaysWhat_data();
+    void damagedObservationSaysWhat();
 
 private:
     QTemporaryDir m_dir;
@@ -513,6 +551,7 @@ void RecordStoreTest::upgradeFromVersion1()
             QVERIFY(store.add(record).succeeded());
             record.product = {};
             record.toolVersion = QString();
+            record.result.judgement.guardBandPct = 0;
         }
     }
     const QString columns = "id, measured_ms, utc_offset, verdict, problem, product_class, power, "
@@ -558,7 +597,7 @@ void RecordStoreTest::upgradeFromVersion1()
         QVERIFY(store.add(added).succeeded());
         QCOMPARE(added.id, 10);
     }
-    QCOMPARE(querySqlite(old, {"SELECT value FROM meta WHERE name = 'schema_version'"}), "4");
+    QCOMPARE(querySqlite(old, {"SELECT value FROM meta WHERE name = 'schema_version'"}), "5");
 }
 
 void RecordStoreTest::upgradeFromVersion2()
@@ -572,9 +611,11 @@ void RecordStoreTest::upgradeFromVersion2()
         for (MeasurementRecord& record : records) {
             QVERIFY(store.add(record).succeeded());
             record.product.lab = record.product.instrument = record.product.conditions = QString();
+            record.result.judgement.guardBandPct = 0;
         }
     }
-    QCOMPARE(querySqlite(old, {"ALTER TABLE measurements DROP COLUMN kind",
+    QCOMPARE(querySqlite(old, {"ALTER TABLE measurements DROP COLUMN guard_band_pct",
+                               "ALTER TABLE measurements DROP COLUMN kind",
                                "DROP TABLE observations", "DROP TABLE observation_samples",
                                "ALTER TABLE measurements DROP COLUMN lab",
                                "ALTER TABLE measurements DROP COLUMN instrument",
@@ -591,7 +632,7 @@ void RecordStoreTest::upgradeFromVersion2()
     QVERIFY(store.add(added).succeeded());
     QCOMPARE(dump(store.record(added.id).value_or(MeasurementRecord())), dump(added));
     store.close();
-    QCOMPARE(querySqlite(old, {"SELECT value FROM meta WHERE name = 'schema_version'"}), "4");
+    QCOMPARE(querySqlite(old, {"SELECT value FROM meta WHERE name = 'schema_version'"}), "5");
 }
 
 void RecordStoreTest::upgradeFromVersion3()
@@ -602,10 +643,13 @@ void RecordStoreTest::upgradeFromVersion3()
     {
         RecordStore store;
         QVERIFY(store.open(old).succeeded());
-        for (MeasurementRecord& record : records)
+        for (MeasurementRecord& record : records) {
             QVERIFY(store.add(record).succeeded());
+            record.result.judgement.guardBandPct = 0;
+        }
     }
-    QCOMPARE(querySqlite(old, {"ALTER TABLE measurements DROP COLUMN kind",
+    QCOMPARE(querySqlite(old, {"ALTER TABLE measurements DROP COLUMN guard_band_pct",
+                               "ALTER TABLE measurements DROP COLUMN kind",
                                "DROP TABLE observations", "DROP TABLE observation_samples",
                                "UPDATE meta SET value = '3' WHERE name = 'schema_version'",
                                "SELECT count(*) FROM measurements"}),
@@ -627,7 +671,7 @@ void RecordStoreTest::upgradeFromVersion3()
     QCOMPARE(dump(store.observation(observation.id).value_or(ObservationRecord())),
              dump(observation));
     store.close();
-    QCOMPARE(querySqlite(old, {"SELECT value FROM meta WHERE name = 'schema_version'"}), "4");
+    QCOMPARE(querySqlite(old, {"SELECT value FROM meta WHERE name = 'schema_version'"}), "5");
 }
 
 void RecordStoreTest::unwritableStore_data()
@@ -822,8 +866,8 @@ void RecordStoreTest::postgresRoundTrip()
 
 // The relay stops passing bytes once the store is open: a server that
 // accepts what is sent and never answers. Only the store's own deadline ends
-// the wait.
-void RecordStoreTest::stalledServerFailsTheWriteInTime()
+// the wait, for a write and for a read.
+void RecordStoreTest::stalledServerFailsTheCallInTime()
 {
     Cluster cluster;
     const QString started = cluster.start();
@@ -832,6 +876,8 @@ void RecordStoreTest::stalledServerFailsTheWriteInTime()
     QVERIFY(relay.port() != 0);
     const QString storeName =
         QStringLiteral("postgresql://postgres@127.0.0.1:%1/records").arg(relay.port());
+    // A lost connection is reported as a reason, never as Qt's warning.
+    QTest::failOnWarning(QRegularExpression(".*"));
     RecordStore store;
     const Outcome opened = store.open(storeName);
     QVERIFY2(opened.succeeded(), qPrintable(opened.reason()));
@@ -852,6 +898,18 @@ void RecordStoreTest::stalledServerFailsTheWriteInTime()
     // Answering again, it takes the next record on a new connection.
     relay.stall(false);
     QVERIFY(store.add(record).succeeded() && record.id > 0);
+
+    // A read is bounded as a whole: preparing its statement, running it and
+    // fetching its rows.
+    relay.stall(true);
+    waited.restart();
+    QString error;
+    QVERIFY(store.history(0, {}, &error).isEmpty());
+    QVERIFY2(error.startsWith("the record store " + storeName +
+                              " could not be read: the server stopped answering"),
+             qPrintable(error));
+    QVERIFY2(waited.elapsed() < kStoreDeadline.count() + 2000,
+             qPrintable(QString::number(waited.elapsed())));
 }
 
 void RecordStoreTest::writeAfterAServerRestart()
@@ -962,6 +1020,240 @@ void RecordStoreTest::columnsMatchTheSchema()
     QCOMPARE(querySqlite(path, {"SELECT group_concat(c, ',') FROM (SELECT name || ' ' || type AS c "
                                 "FROM pragma_table_info('measurements') ORDER BY cid)"}),
              table.join(','));
+}
+
+// Ten thousand samples (22 h at one a 8 s), all but two written as they
+// arrived, over a link of about 0.5 ms each way: the end is written, with
+// the two missing samples, in time that does not grow with their number.
+void RecordStoreTest::finishingALongObservationOverASlowLink()
+{
+    QTest::failOnWarning(QRegularExpression(".*"));
+    Cluster cluster;
+    const QString started = cluster.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    const QString direct = "postgresql://postgres@localhost/records?host=" + cluster.dir.path();
+
+    ObservationRecord observation = sampleObservation();
+    ObservationResult& r = observation.result;
+    const ObservedSample first = r.samples.first();
+    r.samples.clear();
+    constexpr int kSamples = 10000;
+    for (int n = 0; n < kSamples; ++n) {
+        ObservedSample sample = first;
+        sample.startS = 8.0 * n;
+        sample.measuredAt = r.measuredAt.addMSecs(8000LL * (n + 1));
+        r.samples.append(sample);
+    }
+    r.durationS = 80000;
+    r.elapsedS = 8.0 * kSamples;
+    r.sampleIntervalS = 8.0;
+    r.judgement = judgeSamples(r.samples, r.choice, ObservationEnd::Completed);
+    r.samplesNotJudged = r.judgement.samplesNotJudged;
+    r.verdict = r.judgement.verdict;
+    {
+        RecordStore writer;
+        QVERIFY(writer.open(direct).succeeded());
+        QVERIFY(writer.beginObservation(observation).succeeded());
+    }
+    // The samples written as they arrived, but 18 and 10000, in one statement.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "samples");
+        db.setHostName(cluster.dir.path());
+        db.setUserName("postgres");
+        db.setDatabaseName("records");
+        QVERIFY(db.open());
+        QSqlQuery insert(db);
+        const auto closeAfter = qScopeGuard([&] {
+            insert.finish();
+            insert = QSqlQuery();
+            db.close();
+        });
+        QVERIFY(insert.prepare(
+            "INSERT INTO observation_samples SELECT ?, g, 8.0 * g, ?::bigint + 8000 * (g + 1), ?, "
+            "?, "
+            "NULL, ?, 'whole' FROM generate_series(0, ?) AS g WHERE g NOT IN (17, ?)"));
+        for (const QVariant& value :
+             {QVariant(observation.id), QVariant(r.measuredAt.toMSecsSinceEpoch()),
+              QVariant(r.measuredAt.offsetFromUtc()), QVariant(verdictText(first.verdict)),
+              replyLineValue(first.line), QVariant(kSamples - 1), QVariant(kSamples - 1)})
+            insert.addBindValue(value);
+        QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase("samples");
+    QVERIFY(first.problem.isNull() && first.reply == ObservedSample::Reply::Whole);
+
+    Relay relay(cluster.dir.filePath(".s.PGSQL.5432"));
+    QVERIFY(relay.port() != 0);
+    // 1 ms each way: a statement per sample would take 20 s, twice the
+    // store's own deadline for a call, so finishing would fail.
+    relay.delay(std::chrono::microseconds(1000));
+    RecordStore store;
+    const Outcome opened =
+        store.open(QStringLiteral("postgresql://postgres@127.0.0.1:%1/records").arg(relay.port()));
+    QVERIFY2(opened.succeeded(), qPrintable(opened.reason()));
+    QElapsedTimer took;
+    took.start();
+    const Outcome finished = store.finishObservation(observation);
+    const qint64 ms = took.elapsed();
+    qInfo("finishing %d samples over the slow link took %lld ms", kSamples, ms);
+    QVERIFY2(finished.succeeded(), qPrintable(finished.reason()));
+
+    RecordStore reader;
+    QVERIFY(reader.open(direct, StoreAccess::Read).succeeded());
+    QString error;
+    const std::optional<ObservationRecord> kept = reader.observation(observation.id, &error);
+    QVERIFY2(kept, qPrintable(error));
+    QCOMPARE(dump(*kept), dump(observation));
+}
+
+// The URL's user and password, from the URL or libpq's PGPASSWORD; a
+// refused connection says what to do in plain words.
+void RecordStoreTest::postgresUserAndPassword()
+{
+    Cluster cluster;
+    QString failed = cluster.start();
+    if (failed.isEmpty())
+        failed = cluster.psql("CREATE ROLE alice LOGIN PASSWORD 'sesame'; "
+                              "ALTER DATABASE records OWNER TO alice");
+    if (failed.isEmpty())
+        failed = cluster.requirePasswords();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QString socket = "host=" + cluster.dir.path();
+    qputenv("PGPASSFILE", cluster.dir.filePath("no-pgpass").toLocal8Bit());
+    const struct
+    {
+        const char* url;
+        const char* pgPassword; // nullptr: not set
+        const char* reason;     // in the failure; nullptr: opens
+    } cases[] = {
+        {"postgresql://localhost/records?%1&user=alice", nullptr,
+         "the server asks for a password and none was given: set PGPASSWORD, or add the line "
+         "host:port:dbname:user:password to ~/.pgpass (mode 0600)"},
+        {"postgresql://localhost/records?%1&user=alice", "sesame", nullptr},
+        {"postgresql://bob@localhost/records?user=alice&%1", "sesame", nullptr},
+        {"postgresql://alice:sesame@localhost/records?%1", nullptr, nullptr},
+        {"postgresql://localhost/records?user=alice&password=sesame&%1", nullptr, nullptr},
+        {"postgresql://localhost/records?%1&user=alice", "wrong",
+         "the server refused the password of the user alice: check PGPASSWORD or ~/.pgpass"},
+        {"postgresql://localhost/lab?%1&user=postgres", nullptr,
+         "the server has no database lab: create it first (createdb lab)"},
+    };
+    for (const auto& c : cases) {
+        if (c.pgPassword)
+            qputenv("PGPASSWORD", c.pgPassword);
+        else
+            qunsetenv("PGPASSWORD");
+        RecordStore store;
+        const Outcome opened = store.open(QString::fromLatin1(c.url).arg(socket));
+        MeasurementRecord record = sampleRecords()[0];
+        const Outcome added = opened.succeeded() ? store.add(record) : opened;
+        const QString what = QString::fromLatin1(c.url) + ": " + added.reason();
+        QVERIFY2(added.succeeded() == !c.reason, qPrintable(what));
+        QVERIFY2(!c.reason || added.reason().endsWith(QLatin1String(c.reason)), qPrintable(what));
+        QVERIFY2(!added.reason().contains("sesame"), qPrintable(what));
+    }
+    qunsetenv("PGPASSWORD");
+    qunsetenv("PGPASSFILE");
+}
+
+void RecordStoreTest::readOnlyFolder_data()
+{
+    QTest::addColumn<QString>("left");   // what a writer leaves in the folder
+    QTest::addColumn<QString>("reason"); // in the failure; empty: read
+    QTest::newRow("checkpointed file") << "closed"
+                                       << "";
+    QTest::newRow("writer still open") << "open"
+                                       << "";
+    QTest::newRow("log without its index")
+        << "log"
+        << "may only be read, and its write-ahead log records.sqlite-wal holds changes";
+}
+
+// A store in a folder the reader may only read: read as SQLite can, or
+// refused with the reason in plain words.
+void RecordStoreTest::readOnlyFolder()
+{
+    QFETCH(QString, left);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(chmod(qPrintable(dir.path()), 0755) == 0);
+    const QString folder = dir.filePath("lab");
+    const QString path = folder + "/records.sqlite";
+    QVERIFY(QDir().mkpath(folder));
+    RecordStore writer;
+    QVERIFY(writer.open(left == "log" ? dir.filePath("records.sqlite") : path).succeeded());
+    MeasurementRecord record = sampleRecords()[0];
+    QVERIFY(writer.add(record).succeeded());
+    if (left == "closed")
+        writer.close();
+    if (left == "log") // a copy while the log holds the record
+        for (const char* file : {"records.sqlite", "records.sqlite-wal"})
+            QVERIFY(QFile::copy(dir.filePath(file), folder + '/' + file));
+    QVERIFY(QFileInfo(path + "-wal").exists() == (left != "closed"));
+    QVERIFY(chmod(qPrintable(folder), 0555) == 0);
+
+    QString error;
+    QList<RecordSummary> listed;
+    {
+        AsNobody nobody;
+        RecordStore reader;
+        const Outcome opened = reader.open(path, StoreAccess::Read);
+        error = opened.reason();
+        if (opened.succeeded())
+            listed = reader.history(0, {}, &error);
+    }
+    QVERIFY(chmod(qPrintable(folder), 0755) == 0);
+    if (reason.isEmpty()) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first().id, record.id);
+    } else {
+        QVERIFY2(error.startsWith("the record store " + path + " could not be opened: its folder"),
+                 qPrintable(error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+    }
+}
+
+void RecordStoreTest::damagedObservationSaysWhat_data()
+{
+    QTest::addColumn<QString>("damage"); // SQL; %1: the observation's id
+    QTest::addColumn<QString>("reason"); // the end of the failure; %1: its id
+    QTest::newRow("sample's verdict")
+        << "UPDATE observation_samples SET verdict = 'Passed?' "
+           "WHERE observation_id = %1 AND sample_index = 2"
+        << "sample 3 of observation %1 holds an unknown verdict \"Passed?\"";
+    QTest::newRow("sample's reply")
+        << "UPDATE observation_samples SET reply = 'halved' "
+           "WHERE observation_id = %1 AND sample_index = 0"
+        << "sample 1 of observation %1 holds an unknown reply state \"halved\"";
+    QTest::newRow("verdict") << "UPDATE measurements SET verdict = 'Maybe' WHERE id = %1"
+                             << "observation %1 holds an unknown verdict \"Maybe\"";
+    QTest::newRow("class") << "UPDATE measurements SET product_class = 'Q' WHERE id = %1"
+                           << "observation %1 holds an unknown class \"Q\"";
+    QTest::newRow("own row") << "DELETE FROM observations WHERE id = %1"
+                             << "observation %1 is damaged: its row in the observations table "
+                                "is missing";
+}
+
+void RecordStoreTest::damagedObservationSaysWhat()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("damaged.sqlite");
+    ObservationRecord observation = sampleObservation();
+    {
+        RecordStore store;
+        QVERIFY(store.open(path).succeeded() && store.beginObservation(observation).succeeded());
+        QVERIFY(store.finishObservation(observation).succeeded());
+    }
+    QCOMPARE(querySqlite(path, {damage.arg(observation.id)}), "");
+    RecordStore reader;
+    QVERIFY(reader.open(path, StoreAccess::Read).succeeded());
+    QString error;
+    QVERIFY(!reader.observation(observation.id, &error));
+    QVERIFY2(error.endsWith(reason.arg(observation.id)), qPrintable(error));
+    QCOMPARE(reader.recordKind(observation.id), "observation");
 }
 
 int main(int argc, char** argv)

@@ -1,4 +1,5 @@
 #include "record_store.h"
+#include "store_name.h"
 
 #include <QtTest>
 
@@ -36,6 +37,65 @@ private slots:
         for (const char* piece : {"Sesame", "ame99", "Ses", "m/e"})
             QVERIFY2(!opened.reason().contains(piece), qPrintable(opened.reason()));
         QCOMPARE(store.location(), shown);
+    }
+
+    // What a PostgreSQL URL's parts and query parameters name, as
+    // "host port user password sslmode", or the reason it names no store.
+    void parameters_data()
+    {
+        QTest::addColumn<QString>("storeName");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<bool>("warned"); // a password in the name
+        QTest::newRow("user in the query") << "postgresql://db.lab/records?user=alice"
+                                           << "db.lab 5432 alice  " << false;
+        QTest::newRow("query wins")
+            << "postgresql://bob:pw@db.lab:5433/records?user=alice&port=6543"
+            << "db.lab 6543 alice pw " << true;
+        QTest::newRow("socket folder, sslmode")
+            << "postgres://alice@x/records?host=%2Frun%2Fpg&sslmode=require"
+            << "/run/pg 5432 alice  require" << false;
+        QTest::newRow("password in the query") << "postgresql://db.lab/records?password=p%20w"
+                                               << "db.lab 5432  p w " << true;
+        QTest::newRow("unknown parameter")
+            << "postgresql://db.lab/records?usr=alice&password=x"
+            << "its URL has the unknown parameter usr (known: host, port, user, password, "
+               "sslmode)"
+            << true;
+    }
+
+    void parameters()
+    {
+        QFETCH(QString, storeName);
+        QFETCH(QString, named);
+        QFETCH(bool, warned);
+        const StoreTarget s = parseStoreName(storeName);
+        const QStringList parts{s.host, QString::number(s.port), s.user, s.password, s.sslMode};
+        QCOMPARE(s.error.isEmpty() ? parts.join(' ') : s.error, named);
+        QCOMPARE(passwordInNameWarning(storeName).contains("other users of this machine"), warned);
+    }
+
+    // What a report names as a record's store: no user, no password.
+    void storeOrigin_data()
+    {
+        QTest::addColumn<QString>("storeName");
+        QTest::addColumn<QString>("origin");
+        QTest::newRow("SQLite") << "/srv/lab/records.sqlite"
+                                << "/srv/lab/records.sqlite";
+        QTest::newRow("sqlite: prefix") << "sqlite:records.sqlite"
+                                        << "records.sqlite";
+        QTest::newRow("PostgreSQL") << "postgresql://lab:Sesame99@db.example/records"
+                                    << "database records on db.example";
+        QTest::newRow("another port") << "postgres://lab@db.example:5433/records"
+                                      << "database records on db.example:5433";
+        QTest::newRow("socket") << "postgresql:///records?host=/run/postgresql"
+                                << "database records on /run/postgresql";
+    }
+
+    void storeOrigin()
+    {
+        QFETCH(QString, storeName);
+        QFETCH(QString, origin);
+        QCOMPARE(::storeOrigin(parseStoreName(storeName)), origin);
     }
 };
 
